@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// Prometheus answers (JSON written down from the query API's documented
+// shape) turned into drive objects: the drive rules of this machine applied
+// to other machines' file systems, failing instances, the PromQL narrowing,
+// and answers that are not what they should be.
+#include "platform/MofText.h"
+#include "platform/Wql.h"
+#include "platform/prometheus/PrometheusDisks.h"
+#include "platform/prometheus/PrometheusHttp.h"
+#include "platform/prometheus/PrometheusWbemService.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr double kNow = 1700000100;
+
+std::string fixture(const std::string &name)
+{
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/prometheus/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(in.good() || in.eof()) << name;
+    return text.str();
+}
+
+using Answers = std::array<std::vector<PrometheusSample>, kPrometheusFamilies>;
+
+Answers fleetAnswers()
+{
+    Answers a;
+    a[int(PrometheusFamily::NodeSize)] = ParsePrometheusVector(fixture("node_size.json"));
+    a[int(PrometheusFamily::NodeAvail)] = ParsePrometheusVector(fixture("node_avail.json"));
+    a[int(PrometheusFamily::WindowsSize)] = ParsePrometheusVector(fixture("windows_size.json"));
+    a[int(PrometheusFamily::WindowsFree)] = ParsePrometheusVector(fixture("windows_free.json"));
+    a[int(PrometheusFamily::Up)] = ParsePrometheusVector(fixture("up.json"));
+    return a;
+}
+
+std::optional<std::string> value(const std::vector<MofProperty> &object, const std::string &name)
+{
+    for (const MofProperty &p : object)
+        if (p.name == name)
+            return p.text;
+    return std::nullopt;
+}
+
+struct Expected
+{
+    const char *name;
+    const char *driveType;
+    const char *fileSystem;   // nullptr: none
+    const char *size;         // nullptr: none
+    const char *freeSpace;    // nullptr: none
+    const char *status;
+    const char *error;        // nullptr: none
+};
+
+} // namespace
+
+TEST(PrometheusDisks, FleetGivesOneObjectPerFileSystemWithTheLocalRules)
+{
+    const auto objects = BuildPrometheusDisks(fleetAnswers(), kNow);
+    const Expected expected[] = {
+        // up is 0: the last figures stay, the drive is failing.
+        {"cache3:9100:/", "3", "btrfs", "300000000000", "60000000000", "No Contact",
+         "Prometheus cannot scrape cache3:9100 (up is 0)"},
+        // up is 1: a file system with only a last value was unmounted.
+        {"db2:9100:/", "3", "ext4", "100000000000", "40000000000", "OK", nullptr},
+        {"desk6:9182:C:", "3", nullptr, "1000000000000", "250000000000", "OK", nullptr},
+        {"desk6:9182:D:", "3", nullptr, "2000000000000", "1500000000000", "OK", nullptr},
+        // no up at all: the last value is all there is.
+        {"gone5:9100:/", "3", "ext4", "12345", "345", "No Contact", "gone5:9100 has no current sample"},
+        {"old4:9100:/", "3", "ext4", "400000000000", "70000000000", "No Contact",
+         "The last sample of old4:9100 is 300 s old"},
+        // /srv/data is a second mount of /dev/sda1; /run, /mnt/proc and the
+        // snap image are no drives; /empty has no size.
+        {"web1:9100:/", "3", "ext4", "500000000000", "123456789012", "OK", nullptr},
+        {"web1:9100:/boot/efi", "3", "vfat", "536870912", "536000000", "OK", nullptr},
+        {"web1:9100:/media/cdrom", "5", "iso9660", "700000000", "0", "OK", nullptr},
+        {"web1:9100:/mnt/nas", "4", "nfs4", "8000000000000", "1000000000000", "OK", nullptr},
+        {"web1:9100:/old", "3", "ext4", "9000", "100", "OK", nullptr},
+        {"web1:9100:/scratch", "6", "ext4", "4000000000", nullptr, "OK", nullptr},
+        {"web1:9100:/tmp", "6", "tmpfs", "2000000", "1500000", "OK", nullptr},
+        {"web1:9100:/var/tmp", "6", "tmpfs", "3000000", nullptr, "OK", nullptr},
+    };
+    ASSERT_EQ(objects.size(), std::size(expected));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const Expected &e = expected[i];
+        const auto &o = objects[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(value(o, "Name"), e.name);
+        EXPECT_EQ(value(o, "DeviceID"), e.name);
+        EXPECT_EQ(value(o, "DriveType"), e.driveType);
+        EXPECT_EQ(value(o, "FileSystem"), e.fileSystem ? std::optional<std::string>(e.fileSystem) : std::nullopt);
+        EXPECT_EQ(value(o, "Size"), e.size ? std::optional<std::string>(e.size) : std::nullopt);
+        EXPECT_EQ(value(o, "FreeSpace"), e.freeSpace ? std::optional<std::string>(e.freeSpace) : std::nullopt);
+        EXPECT_EQ(value(o, "Status"), e.status);
+        EXPECT_EQ(value(o, "ErrorDescription"), e.error ? std::optional<std::string>(e.error) : std::nullopt);
+        EXPECT_EQ(value(o, "VolumeName"), "");
+        const std::string name = e.name;
+        EXPECT_EQ(value(o, "SystemName"), name.substr(0, name.find(':', name.find(':') + 1)));
+    }
+}
+
+TEST(PrometheusDisks, ObjectTextOfANetworkDrive)
+{
+    const auto objects = BuildPrometheusDisks(fleetAnswers(), kNow);
+    std::string nas;
+    for (const auto &o : objects)
+        if (value(o, "Name") == "web1:9100:/mnt/nas")
+            nas = RenderMofInstance("Win32_LogicalDisk", o);
+    EXPECT_EQ(nas, "instance of Win32_LogicalDisk\n{\n"
+                   "\tCaption = \"web1:9100:/mnt/nas\";\n"
+                   "\tCompressed = FALSE;\n"
+                   "\tDescription = \"Network Connection\";\n"
+                   "\tDeviceID = \"web1:9100:/mnt/nas\";\n"
+                   "\tDriveType = 4;\n"
+                   "\tFileSystem = \"nfs4\";\n"
+                   "\tFreeSpace = \"1000000000000\";\n"
+                   "\tName = \"web1:9100:/mnt/nas\";\n"
+                   "\tProviderName = \"nas:/export\";\n"
+                   "\tSize = \"8000000000000\";\n"
+                   "\tStatus = \"OK\";\n"
+                   "\tSystemName = \"web1:9100\";\n"
+                   "\tVolumeName = \"\";\n"
+                   "};\n");
+}
+
+TEST(PrometheusDisks, SelectorNarrowsOnlyWhatTheWholeConditionRequires)
+{
+    const struct
+    {
+        const char *wql;
+        const char *selector;
+    } cases[] = {
+        {"SELECT * FROM Win32_LogicalDisk", ""},
+        {"SELECT * FROM Win32_LogicalDisk WHERE SystemName = 'web1:9100'", R"(instance=~"(?i)web1\\:9100")"},
+        {"SELECT * FROM Win32_LogicalDisk WHERE DriveType = 3 AND systemname = \"a\\\"b.c\"",
+         R"(instance=~"(?i)a\\\"b\\.c")"},
+        {"SELECT * FROM Win32_LogicalDisk WHERE SystemName = 'a' OR SystemName = 'b'", ""},
+        {"SELECT * FROM Win32_LogicalDisk WHERE NOT SystemName = 'a'", ""},
+        {"SELECT * FROM Win32_LogicalDisk WHERE SystemName <> 'a'", ""},
+        {"SELECT * FROM Win32_LogicalDisk WHERE SystemName = 3", ""},
+    };
+    for (const auto &c : cases) {
+        const WqlQuery q = ParseWql(c.wql);
+        EXPECT_EQ(PrometheusSelector(q.where.get()), c.selector) << c.wql;
+    }
+    EXPECT_EQ(PrometheusFamilyQuery(PrometheusFamily::NodeAvail, R"(instance=~"x")"),
+              R"(node_filesystem_avail_bytes{instance=~"x"} or last_over_time(node_filesystem_avail_bytes{instance=~"x"}[10m]))");
+}
+
+TEST(PrometheusDisks, AnswersThatAreNoResultGiveTheServersWords)
+{
+    const struct
+    {
+        const char *body;
+        const char *message;
+    } cases[] = {
+        {R"({"status":"error","errorType":"bad_data","error":"1:1: parse error: unexpected \"}\""})",
+         R"(Prometheus refused the query (bad_data): 1:1: parse error: unexpected "}")"},
+        {"<html><head><title>404 Not Found</title></head><body>nginx</body></html>",
+         "The server's answer is not a Prometheus query result: 404 Not Found"},
+        {"Unauthorized\n", "The server's answer is not a Prometheus query result: Unauthorized"},
+        {"", "The server's answer is not a Prometheus query result"},
+        {R"({"status":"success","data":{"resultType":"matrix","result":[]}})",
+         "The server's answer is not a Prometheus query result: {\"status\":\"success\",\"data\":{\"resultType\":\"matrix\",\"result\":[]}}"},
+        {R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{},"value":[1,2]}]}})", nullptr},
+        {R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{"a":1},"value":[1,"2"]}]}})", nullptr},
+        {R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{},"value":["1","2"]}]}})", nullptr},
+        {R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{},"value":[1,"2x"]}]}})", nullptr},
+        {R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{},"value":[1]}]}})", nullptr},
+        {R"({"status":"success","data":{"resultType":"vector","result":[7]}})", nullptr},
+        {R"([[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[)", nullptr},
+        {"{\"status\":\"succ\x01\xff", nullptr},
+    };
+    for (const auto &c : cases) {
+        try {
+            ParsePrometheusVector(c.body);
+            ADD_FAILURE() << "accepted: " << c.body;
+        } catch (const PrometheusAnswerError &e) {
+            if (c.message)
+                EXPECT_EQ(std::string(e.what()), c.message);
+            else
+                EXPECT_EQ(std::string(e.what()).rfind("The server's answer is not a Prometheus query result", 0), 0u)
+                    << e.what();
+            EXPECT_EQ(std::string(e.what()).find_first_of("\r\n\x01"), std::string::npos);
+        }
+    }
+    // Nesting far deeper than any answer is refused, not followed.
+    EXPECT_THROW(ParsePrometheusVector(std::string(200000, '[')), PrometheusAnswerError);
+    const std::vector<PrometheusSample> empty =
+        ParsePrometheusVector(R"({"status":"success","data":{"resultType":"vector","result":[]}})");
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(PrometheusDisks, HostsAndEndpoints)
+{
+    const struct
+    {
+        const char *host;
+        bool prometheus;
+        const char *queryUrl;     // nullptr: not an endpoint
+        const char *displayUrl;
+    } cases[] = {
+        {"http://127.0.0.1:9090", true, "http://127.0.0.1:9090/api/v1/query", "http://127.0.0.1:9090/"},
+        {"HTTPS://mon.example.org/prometheus/", true, "https://mon.example.org/prometheus/api/v1/query",
+         "https://mon.example.org/prometheus"},
+        {"http://ann:secret@mon:9090/?x=1#y", true, "http://ann:secret@mon:9090/api/v1/query", "http://mon:9090/"},
+        {"http://", false, nullptr, nullptr},
+        {".", false, nullptr, nullptr},
+        {"mon.example.org", false, nullptr, nullptr},
+        {"ftp://mon", false, nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(IsPrometheusHost(c.host), c.prometheus);
+        if (!c.queryUrl) {
+            EXPECT_THROW(PrometheusEndpoint{c.host}, std::invalid_argument);
+            continue;
+        }
+        const PrometheusEndpoint e(c.host);
+        EXPECT_EQ(e.QueryUrl(), c.queryUrl);
+        EXPECT_EQ(e.DisplayUrl(), c.displayUrl);
+    }
+}
