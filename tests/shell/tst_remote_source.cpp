@@ -12,6 +12,8 @@
 #include "wmi/CWMISQL.h"
 
 #include <QDir>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -186,4 +188,33 @@ TEST_F(RemoteSource, ThisMachinesMountsChangeNothingForAnotherMachine)
     Tick();
     Tick();
     EXPECT_EQ(w.Frames().size(), 2) << "the timer's refreshes still follow the source";
+}
+
+// A user and password written into Host never reach a log line, at any
+// level, however often the source fails.
+TEST_F(RemoteSource, ThePasswordInTheHostAddressIsNeverLogged)
+{
+    static QStringList logged;
+    logged.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; });
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    });
+
+    Settings("Host=http://ann:s3cret@127.0.0.1:9090/prom\r\n");
+    fake.Write(remoteDrive("web1:9100:/", "1000", "OK"));
+    TFormMain &w = Start();
+    Tick();
+    fake.ConnectError("Cannot reach Prometheus at http://127.0.0.1:9090/prom: Connection refused");
+    Tick();
+    Tick();
+    EXPECT_EQ(w.WMISQL->Host(), QStringLiteral("http://ann:s3cret@127.0.0.1:9090/prom")) << "the query keeps it";
+    EXPECT_TRUE(logged.filter(QStringLiteral("drive source http://127.0.0.1:9090/prom failed")).size() >= 2)
+        << logged.join(QLatin1Char('\n')).toStdString();
+    for (const QString &line : logged)
+        EXPECT_FALSE(line.contains(QStringLiteral("s3cret")) || line.contains(QStringLiteral("ann:")))
+            << line.toStdString();
 }
