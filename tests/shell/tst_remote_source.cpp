@@ -12,6 +12,8 @@
 #include "wmi/CWMISQL.h"
 
 #include <QDir>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -186,4 +188,50 @@ TEST_F(RemoteSource, ThisMachinesMountsChangeNothingForAnotherMachine)
     Tick();
     Tick();
     EXPECT_EQ(w.Frames().size(), 2) << "the timer's refreshes still follow the source";
+}
+
+// A user and password written into Host never reach a log line, at any
+// level, however often the source fails.
+TEST_F(RemoteSource, ThePasswordInTheHostAddressIsNeverLogged)
+{
+    static QStringList logged;
+    logged.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; });
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    });
+
+    Settings("Host=http://ann:s3cret@127.0.0.1:9090/prom\r\n");
+    fake.Write(remoteDrive("web1:9100:/", "1000", "OK"));
+    TFormMain &w = Start();
+    Tick();
+    fake.ConnectError("Cannot reach Prometheus at http://127.0.0.1:9090/prom: Connection refused");
+    Tick();
+    Tick();
+    EXPECT_EQ(w.WMISQL->Host(), QStringLiteral("http://ann:s3cret@127.0.0.1:9090/prom")) << "the query keeps it";
+    EXPECT_TRUE(logged.filter(QStringLiteral("drive source http://127.0.0.1:9090/prom failed")).size() >= 2)
+        << logged.join(QLatin1Char('\n')).toStdString();
+    for (const QString &line : logged)
+        EXPECT_FALSE(line.contains(QStringLiteral("s3cret")) || line.contains(QStringLiteral("ann:")))
+            << line.toStdString();
+}
+
+// The source's first answer, announced after the refresh that asked for it,
+// builds the panels at once, without waiting for the next tick; for this
+// machine's drives it changes nothing.
+TEST_F(RemoteSource, TheSourcesFirstAnswerIsShownAtOnce)
+{
+    Settings("Host=http://127.0.0.1:9090\r\n");
+    fake.ConnectError("Prometheus at http://127.0.0.1:9090/ has not answered yet");
+    TFormMain &w = Start();
+    EXPECT_TRUE(w.Frames().isEmpty());
+    fake.Write(remoteDrive("web1:9100:/", "1000", "OK") + QStringLiteral("----\n")
+               + remoteDrive("web1:9100:/srv", "2000", "OK"));
+    w.SourceAnswered();
+    ASSERT_EQ(w.Frames().size(), 2);
+    EXPECT_EQ(w.Frames()[0]->Nombre(), QStringLiteral("web1:9100:/"));
+    EXPECT_TRUE(fatal.isEmpty());
 }
