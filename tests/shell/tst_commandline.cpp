@@ -40,9 +40,47 @@ TEST(CommandLine, AnswersHelpAndVersionAndLetsTheRestStart)
             EXPECT_TRUE(answer.startsWith(QStringLiteral("Usage: "))) << answer.toStdString();
             EXPECT_TRUE(answer.contains(QStringLiteral("--version"))) << answer.toStdString();
             EXPECT_TRUE(answer.contains(QStringLiteral("--help"))) << answer.toStdString();
+            EXPECT_TRUE(answer.contains(QStringLiteral("--host <url>"))) << answer.toStdString();
+            EXPECT_TRUE(answer.contains(QStringLiteral("keyring"))) << answer.toStdString();
         } else {
             EXPECT_EQ(answer.toStdString(), std::string(c.answer));
         }
+    }
+}
+
+// --host names a Prometheus server for one run: an address the widget can
+// ask starts it with that source; anything else is an error on stderr (exit
+// code 2) that never repeats a password written into the address.
+TEST(CommandLine, HostForOneRunIsAServerAddressWithoutCredentials)
+{
+    TestApp();
+    struct Case
+    {
+        QStringList args;
+        const char *host;  // what the widget runs with
+        const char *error; // part of the error text; nullptr when the widget starts
+    };
+    const Case cases[] = {
+        {{"velmora", "--host", "http://127.0.0.1:9090"}, "http://127.0.0.1:9090", nullptr},
+        {{"velmora", "--host=https://mon.example.org/prom"}, "https://mon.example.org/prom", nullptr},
+        {{"velmora", "-platform", "xcb", "--host", " http://nas:9090 "}, "http://nas:9090", nullptr},
+        {{"velmora"}, "", nullptr},
+        {{"velmora", "--host", "nas:9100"}, "", "http:// or https://"},
+        {{"velmora", "--host", "ftp://nas"}, "", "http:// or https://"},
+        {{"velmora", "--host", "http://ann:s3cr3t@mon:9090"}, "", "no user name or password"},
+        {{"velmora", "--host"}, "", "needs the address"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(CommandLine::HostFor(c.args).toStdString(), std::string(c.host));
+        const QString answer = CommandLine::AnswerFor(c.args);
+        if (!c.error) {
+            EXPECT_TRUE(answer.isEmpty()) << answer.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("velmora: "))) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QLatin1String(c.error))) << answer.toStdString();
+        EXPECT_FALSE(answer.contains(QStringLiteral("s3cr3t"))) << answer.toStdString();
     }
 }
 
